@@ -1,6 +1,7 @@
 // trivexctl, the program itself, against virtual modules on a pseudo-terminal in this process:
-// chained words, refusals that send nothing, a script's JUnit and JSON reports read back, and
-// modules commissioned one after the other.
+// chained words, refusals that send nothing, a script's JUnit and JSON reports read back,
+// modules commissioned one after the other, and the faults a test station meets, each leaving
+// a status, a report and a log row that say what happened.
 
 #include "support/Rows.h"
 #include "support/VirtualBus.h"
@@ -12,10 +13,20 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QXmlStreamReader>
+#include <csignal>
 #include <memory>
 
 using namespace trivex;
+
+// What a test does while trivexctl runs.
+struct Hooks {
+    std::function<void()> onPrompt;                           // each "Connect module" line, before Enter
+    std::function<void(const QString&, QProcess&)> onBusLine; // each line the bus logs
+    bool closedInput = false;                                 // standard input ends at once
+    QStringList wrapper;                                      // a program that runs trivexctl
+};
 
 class tst_ctl : public QObject {
     Q_OBJECT
@@ -26,17 +37,22 @@ private slots:
     void wordsDriveTheModuleOrAreRefused();
     void scriptReportsEachStep();
     void commissionsModulesOneAfterTheOther();
+    void stationFaultsAreToldAndLeaveATrail_data();
+    void stationFaultsAreToldAndLeaveATrail();
 
 private:
     // The modules ("101", "102:4800") on a bus behind a pseudo-terminal.
     void startBus(const QStringList& modules);
-    // Runs trivexctl on the bus with args; its exit status. Each line it prints asks for Enter
-    // when it says so; onPrompt runs first.
-    int run(QStringList args, const std::function<void()>& onPrompt = {});
+    // Runs trivexctl on the bus with args; its exit status.
+    int run(QStringList args, const Hooks& hooks = {});
+    QString file(const QString& name) const;
+    // The rows of a CSV log, header first.
+    QStringList rows(const QString& name) const;
 
     QTemporaryDir folder_;
     std::unique_ptr<test::VirtualBus> bus_;
     QStringList busLog_;
+    std::function<void(const QString&)> busHook_;
     QString out_;
     QString err_;
 };
@@ -44,14 +60,31 @@ private:
 void tst_ctl::cleanup() {
     bus_.reset();
     busLog_.clear();
+    for (const QString& name : QDir(folder_.path()).entryList(QDir::Files)) {
+        QFile::remove(folder_.filePath(name));
+    }
 }
 
 void tst_ctl::startBus(const QStringList& modules) {
     bus_ = std::make_unique<test::VirtualBus>(modules, folder_.filePath("bus"));
-    connect(&bus_->pty, &sim::PtyBus::logged, this, [this](const QString& line) { busLog_ << line; });
+    connect(&bus_->pty, &sim::PtyBus::logged, this, [this](const QString& line) {
+        busLog_ << line;
+        if (busHook_) {
+            busHook_(line);
+        }
+    });
 }
 
-int tst_ctl::run(QStringList args, const std::function<void()>& onPrompt) {
+QString tst_ctl::file(const QString& name) const {
+    QFile in(folder_.filePath(name));
+    return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+}
+
+QStringList tst_ctl::rows(const QString& name) const {
+    return file(name).split('\n', Qt::SkipEmptyParts);
+}
+
+int tst_ctl::run(QStringList args, const Hooks& hooks) {
     QProcess ctl;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TRIVEX_INI", folder_.filePath("trivex.ini"));
@@ -63,18 +96,29 @@ int tst_ctl::run(QStringList args, const std::function<void()>& onPrompt) {
             const QString line = QString::fromUtf8(ctl.readLine());
             out_ += line;
             if (line.startsWith("Connect module")) {
-                if (onPrompt) {
-                    onPrompt();
+                if (hooks.onPrompt) {
+                    hooks.onPrompt();
                 }
                 ctl.write("\n");
             }
         }
     });
-    ctl.start(TRIVEXCTL_PATH, args.replaceInStrings("BUS", folder_.filePath("bus")));
+    busHook_ = [&](const QString& line) {
+        if (hooks.onBusLine && ctl.state() == QProcess::Running) {
+            hooks.onBusLine(line, ctl);
+        }
+    };
+    args.replaceInStrings("BUS", folder_.filePath("bus"));
+    ctl.start(hooks.wrapper.isEmpty() ? TRIVEXCTL_PATH : hooks.wrapper[0],
+              hooks.wrapper.isEmpty() ? args : hooks.wrapper.mid(1) + QStringList{TRIVEXCTL_PATH} + args);
+    if (hooks.closedInput) {
+        ctl.closeWriteChannel();
+    }
     // The bus answers from this process's event loop while the program runs.
-    if (!QTest::qWaitFor([&] { return ctl.state() == QProcess::NotRunning; }, 30000)) {
+    if (!QTest::qWaitFor([&] { return ctl.state() == QProcess::NotRunning; }, 60000)) {
         ctl.kill();
     }
+    busHook_ = nullptr;
     out_ += QString::fromUtf8(ctl.readAllStandardOutput());
     err_ = QString::fromUtf8(ctl.readAllStandardError());
     return ctl.exitStatus() == QProcess::NormalExit ? ctl.exitCode() : -1;
@@ -85,12 +129,12 @@ void tst_ctl::wordsDriveTheModuleOrAreRefused_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("said");  // what the program says, "|" between parts
     QTest::addColumn<QString>("shown"); // the module's first line afterwards
-    test::row(
-        "chained words", "select 101 text 1 HELLO text 2 THERE input release", 0,
-        "ok .*select 101: UID 101 Connected|ok .*text 2 THERE\n|input: LOW|release: Device Disconnected",
-        "HELLO");
+    test::row("chained words", "select 101 text 1 HELLO text 2 THERE input release", 0,
+              "ok .*select 101: UID 101 Connected|ok .*text 2 THERE\n|input: LOW|release: Device "
+              "Disconnected|5 steps: 5 passed, 0 failed, 0 not run",
+              "HELLO");
     test::row("a select not answered fails, the rest go on", "select 102 select 101 text 1 ON", 1,
-              "FAIL .*select 102: Device Not Found|ok .*text 1 ON", "ON");
+              "FAIL .*select 102: Device Not Found|ok .*text 1 ON|3 steps: 2 passed, 1 failed", "ON");
     test::row("an address out of range", "select 101 select 256", 2,
               "argument 3: Address \"256\" refused: enter a whole number 0 to 255", "");
     test::row("a frame marker in text", "text 1 \u00EAB", 2, "argument 1: \u201C\u00EA\u201D cannot be typed",
@@ -103,6 +147,25 @@ void tst_ctl::wordsDriveTheModuleOrAreRefused_data() {
     test::row("bad hex", "send FE1", 2, "Bytes \"FE1\" refused", "");
     test::row("a port that is not there", "--port /dev/trivex-absent select 101", 3,
               "/dev/trivex-absent is not present", "");
+    // The bus it was pointed at, or none: trivexctl never picks a device by itself.
+    test::row("an empty port", "--port= set-uid 7", 2, "--port is empty", "");
+    test::row("no port named", "--batch b1 set-uid 7", 2,
+              "no port is named: give --port, or CommPort under \\[Settings\\]", "");
+    test::row("an ini that is not there", "--ini nowhere.ini set-uid 7", 2,
+              "--ini nowhere.ini: there is no such file", "");
+    test::row("an ini that is a folder", "--ini . set-uid 7", 2, "--ini \\. is a directory", "");
+    test::row("a URL with a password", "--port rfc2217://admin:s3cret@127.0.0.1:41999 set-uid 7", 2,
+              "rfc2217://\\*\\*\\*@127.0.0.1:41999 holds a user name or password", "");
+    for (const char* port : {"0", "65536", "-1", "+41", "4x", ""}) {
+        QTest::addRow("URL port \"%s\"", port)
+            << QStringLiteral("--port tcp://127.0.0.1:%1 set-uid 7").arg(port) << 2
+            << QRegularExpression::escape(QStringLiteral("the port \"%1\", which is no number").arg(port))
+            << "";
+    }
+    test::row("a URL with a path", "--port rfc2217://127.0.0.1:4001/dev/ttyS0 set-uid 7", 2, "holds a path",
+              "");
+    test::row("a speed for a raw network port", "--port tcp://127.0.0.1:4001 --speed 4800 select 101", 2,
+              "raw network port, whose line runs at the server's speed", "");
 }
 
 void tst_ctl::wordsDriveTheModuleOrAreRefused() {
@@ -116,6 +179,7 @@ void tst_ctl::wordsDriveTheModuleOrAreRefused() {
     for (const QString& part : said.split('|')) {
         QVERIFY2((out_ + err_).contains(QRegularExpression(part)), qPrintable(out_ + err_));
     }
+    QVERIFY2(!(out_ + err_).contains("s3cret"), qPrintable(err_));
     if (shown.isEmpty()) {
         QVERIFY2(busLog_.isEmpty(), qPrintable(busLog_.join('\n'))); // refused: not a byte sent
     } else {
@@ -137,25 +201,33 @@ void tst_ctl::scriptReportsEachStep() {
                  "expect input high\n"
                  "release\n");
     script.close();
-    QCOMPARE(run({"--port", "BUS", "--json", "--report", "junit", "report.xml", "run", "check.txt"}), 1);
+    QCOMPARE(run({"--port", "BUS", "--json", "--station", "EOL-3", "--report", "junit", "report.xml", "run",
+                  "check.txt"}),
+             1);
     QStringList outcomes;
     for (const QString& line : out_.split('\n', Qt::SkipEmptyParts)) {
-        const QJsonObject step = QJsonDocument::fromJson(line.toUtf8()).object();
-        outcomes << QStringLiteral("%1 %2 %3")
-                        .arg(step["where"].toString(), step["ok"].toBool() ? "ok" : "FAIL",
-                             step["outcome"].toString());
+        const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
+        const QJsonObject summary = object["summary"].toObject();
+        outcomes << (summary.isEmpty()
+                         ? QStringLiteral("%1 %2 %3")
+                               .arg(object["where"].toString(), object["ok"].toBool() ? "ok" : "FAIL",
+                                    object["outcome"].toString())
+                         : QStringLiteral("summary %1/%2 status %3 at %4")
+                               .arg(summary["passed"].toInt())
+                               .arg(summary["total"].toInt())
+                               .arg(summary["status"].toInt())
+                               .arg(summary["station"].toString()));
     }
     QCOMPARE(outcomes,
              QStringList({"check.txt:2 ok Device Not Found, as expected", "check.txt:4 ok UID 101 Connected",
                           "check.txt:5 ok ", "check.txt:6 FAIL LOW, HIGH expected",
-                          "check.txt:7 ok Device Disconnected"}));
+                          "check.txt:7 ok Device Disconnected", "summary 4/5 status 1 at EOL-3"}));
     QCOMPARE(QString::fromStdString(bus_->bus.modules()[0].display.lineText(0)),
              QStringLiteral("ON TEST         "));
-    QFile report(folder_.filePath("report.xml"));
-    QVERIFY(report.open(QIODevice::ReadOnly));
-    QXmlStreamReader xml(&report);
+    QXmlStreamReader xml(file("report.xml"));
     QStringList cases;
     QString suite;
+    QString station;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement) {
             continue;
@@ -166,25 +238,40 @@ void tst_ctl::scriptReportsEachStep() {
                              xml.attributes().value("tests"));
         } else if (xml.name() == u"testcase") {
             cases << xml.attributes().value("name").toString();
+        } else if (xml.name() == u"property" && xml.attributes().value("name") == u"time" &&
+                   !cases.isEmpty()) {
+            // Each test case carries its time with the UTC offset.
+            QVERIFY2(QDateTime::fromString(xml.attributes().value("value").toString(), Qt::ISODateWithMs)
+                             .offsetFromUtc() == QDateTime::currentDateTime().offsetFromUtc(),
+                     qPrintable(xml.attributes().value("value").toString()));
+        } else if (xml.name() == u"property" && xml.attributes().value("name") == u"station") {
+            station = xml.attributes().value("value").toString();
         } else if (xml.name() == u"failure") {
             cases.last() += " FAILED: " + xml.attributes().value("message").toString();
         }
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QCOMPARE(suite, QStringLiteral("check 1/5"));
+    QCOMPARE(station, QStringLiteral("EOL-3"));
     QCOMPARE(cases.at(3), QStringLiteral("check.txt:6: expect input high FAILED: LOW, HIGH expected"));
-    // A line of the script that is no step is refused, naming it, before anything is sent.
+    // A line of the script that is no step is refused, naming it, before anything is sent; the
+    // report says so, in error.
     QVERIFY(script.open(QIODevice::Append));
     script.write("expect answer\nbacklight dim\n");
     script.close();
     busLog_.clear();
-    QCOMPARE(run({"--port", "BUS", "run", "check.txt"}), 2);
+    QCOMPARE(run({"--port", "BUS", "--report", "junit", "report.xml", "run", "check.txt"}), 2);
     QVERIFY2(err_.contains("check.txt:9: Backlight \"dim\" refused"), qPrintable(err_));
     QVERIFY(busLog_.isEmpty());
+    QVERIFY2(file("report.xml")
+                 .contains(QRegularExpression("tests=\"1\" failures=\"0\" errors=\"1\".*<error message=\""
+                                              "check.txt:9: Backlight",
+                                              QRegularExpression::DotMatchesEverythingOption)),
+             qPrintable(file("report.xml")));
 }
 
 // Three new modules, each at the factory's 101 and alone on the bus when the program asks for
-// it, become 120 to 122 at 4800 bit/s with the screen given; a log row each.
+// it, become 120 to 122 at 4800 bit/s with the screen given; a log row each, traced.
 void tst_ctl::commissionsModulesOneAfterTheOther() {
     startBus({"101"});
     std::vector<sim::ModuleSettings> done;
@@ -194,9 +281,10 @@ void tst_ctl::commissionsModulesOneAfterTheOther() {
         }
         bus_->bus.modules().assign(1, sim::Module());
     };
-    QCOMPARE(run({"--port", "BUS", "commission", "--first", "120", "--count", "3", "--speed", "4800",
-                  "--screen", "READY", "", "--log", "batch.csv"},
-                 nextModule),
+    QCOMPARE(run({"--port",  "BUS",      "--operator", "kim", "--batch", "B7",       "commission",
+                  "--first", "120",      "--count",    "3",   "--from",  "101",      "--speed",
+                  "4800",    "--screen", "READY",      "",    "--log",   "batch.csv"},
+                 Hooks{nextModule, {}, false, {}}),
              0);
     done.push_back(bus_->bus.modules()[0].settings);
     QCOMPARE(done.size(), 3u);
@@ -205,20 +293,163 @@ void tst_ctl::commissionsModulesOneAfterTheOther() {
         QCOMPARE(done[i].lineSpeed, 4800);
         QCOMPARE(done[i].defaultScreen[0], std::uint8_t('R'));
     }
-    QFile log(folder_.filePath("batch.csv"));
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    const QStringList rows = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(rows.size(), 4);
-    QVERIFY2(rows[3].contains(QRegularExpression(",122,4800,ok,[0-9.]+,LOW$")), qPrintable(rows[3]));
+    const QStringList log = rows("batch.csv");
+    QCOMPARE(log.size(), 4);
+    QCOMPARE(
+        log[0],
+        QStringLiteral("time,address,speed,result,reply_ms,input,station,operator,batch,port,port_id,version,"
+                       "config,sent"));
+    QVERIFY2(log[3].contains(
+                 QRegularExpression("^[-0-9T:.]+(Z|[+-][0-9:]+),122,4800,ok,[0-9.]+,LOW,[^,]+,kim,B7,.*/bus,"
+                                    "[^,]+,[0-9.]+,[0-9a-f]{12},Set UID 122; Set Default Screen; Set Baud "
+                                    "Rate 4800$")),
+             qPrintable(log[3]));
+    QVERIFY(out_.contains("3 modules: 3 passed, 0 failed, 0 not run"));
     // An address that already answers is not given to another module: nothing is configured.
     busLog_.clear();
     QCOMPARE(run({"--port", "BUS", "commission", "--first", "122", "--count", "2", "--speed", "4800",
                   "--no-prompt"}),
              1);
-    QVERIFY2(err_.contains("address 122 already answers at 4800 bit/s") &&
+    QVERIFY2(err_.contains("address 122 answers at 4800 bit/s (EE 7A): another module has it") &&
                  err_.contains("--first 122 --count 2"),
              qPrintable(err_));
     QVERIFY2(!busLog_.join('\n').contains("configuration"), qPrintable(busLog_.join('\n')));
+}
+
+void tst_ctl::stationFaultsAreToldAndLeaveATrail_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said"); // on standard error
+    test::row("the port lost in a script", "lost", 3, "went away");
+    test::row("a report that cannot be written", "report", 2, "the report cannot be written to /dev/full");
+    test::row("a log that cannot be written", "log", 2,
+              "the log /dev/full cannot be written: it is no regular file");
+    test::row("a log row on a full disk", "full", 4,
+              "the log row of module 1 of 2 \\(address 120\\) is missing");
+    test::row("two modules at the address new ones answer at", "garbled", 1,
+              "no clean acknowledge at 101 \\(EE 65 EE 65|no clean acknowledge at 101 \\(");
+    test::row("two modules, found by the scan", "two", 1,
+              "more than one module on the bus: 101 at 9600 bit/s; 102 at 9600 bit/s");
+    test::row("standard input ends at the prompt", "eof", 5,
+              "module 1 of 2 \\(address 120\\): interrupted before its configuration \\(standard input ended "
+              "at a prompt\\)");
+    // A signal as each configuration command reaches the bus: where it lands is the machine's
+    // business; that the row tells it and the module is finished on resuming is the program's.
+    test::row("SIGINT at Set UID", "set UID", 5, "SIGINT came\\); resume with the same command and --resume");
+    test::row("SIGTERM at the screen", "set default screen", 5, "SIGTERM came");
+    test::row("SIGHUP at the speed", "line speed", 5, "SIGHUP came");
+}
+
+void tst_ctl::stationFaultsAreToldAndLeaveATrail() {
+    QFETCH(QString, fault);
+    startBus(fault == "garbled" ? QStringList{"101", "101"}
+             : fault == "two"   ? QStringList{"101", "102"}
+                                : QStringList{"101"});
+    QFile set(folder_.filePath("set.ini"));
+    QVERIFY(set.open(QIODevice::WriteOnly));
+    set.write("[LCD]\n");
+    for (int cell = 1; cell <= 64; ++cell) {
+        set.write(QStringLiteral("Custom%1=%2\n").arg(cell).arg(cell % 32).toUtf8());
+    }
+    set.close();
+    const QStringList batch{"--port",  "BUS", "commission", "--first", "120",
+                            "--count", "2",   "--from",     "101",     "--no-prompt"};
+    const QStringList configured{"set UID", "set default screen", "load custom characters", "line speed"};
+    auto configurations = [&] {
+        return std::count_if(busLog_.begin(), busLog_.end(), [&](const QString& line) {
+            return std::any_of(configured.begin(), configured.end(),
+                               [&](const QString& c) { return line.contains(c); });
+        });
+    };
+    Hooks hooks;
+    QStringList args = batch;
+    if (fault == "lost") {
+        QFile script(folder_.filePath("s.txt"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("select 101\npause 500\ninput\nrelease\n");
+        script.close();
+        args = {"--port", "BUS", "--report", "junit", "r.xml", "run", "s.txt"};
+        hooks.onBusLine = [this](const QString& line, QProcess&) {
+            if (line.contains("selected")) {
+                QTimer::singleShot(0, this, [this] { bus_.reset(); });
+            }
+        };
+    } else if (fault == "report") {
+        args = {"--port", "BUS", "--report", "junit", "/dev/full", "select", "101"};
+    } else if (fault == "log") {
+        args << "--log"
+             << "/dev/full";
+    } else if (fault == "full") {
+        // Room for the header and not for a row: the disk fills up after the first module.
+        const int header =
+            QStringLiteral("time,address,speed,result,reply_ms,input,station,operator,batch,port,port_id,"
+                           "version,config,sent\n")
+                .size();
+        hooks.wrapper = QStringList{"prlimit", QStringLiteral("--fsize=%1").arg(header + 40)};
+        args << "--log"
+             << "full.csv";
+    } else if (fault == "two") {
+        args.removeAt(args.indexOf("--from") + 1);
+        args.removeOne("--from");
+    } else if (fault == "eof") {
+        args.removeOne("--no-prompt");
+        args << "--log"
+             << "eof.csv";
+        hooks.closedInput = true;
+    } else if (configured.contains(fault)) {
+        args = batch.mid(0, 6) + QStringList{"1",        "--from", "101", "--no-prompt", "--speed", "4800",
+                                             "--screen", "A",      "B",   "--chars",     "set.ini"};
+        const int signal = fault == "set default screen" ? SIGTERM : fault == "line speed" ? SIGHUP : SIGINT;
+        hooks.onBusLine = [fault, signal](const QString& line, QProcess& ctl) {
+            if (line.contains(fault)) {
+                ::kill(static_cast<pid_t>(ctl.processId()), signal);
+            }
+        };
+        args << "--log"
+             << "s.csv";
+    }
+    QTEST(run(args, hooks), "status");
+    QFETCH(QString, said);
+    QVERIFY2(err_.contains(QRegularExpression(said)), qPrintable(err_));
+    if (fault == "lost") {
+        // The step that met the loss is in error, those after it not run; nothing failed.
+        const QString report = file("r.xml");
+        const auto counts =
+            QRegularExpression("<testsuite [^>]*tests=\"4\" failures=\"0\" errors=\"1\" skipped=\"([23])\"")
+                .match(report);
+        QVERIFY2(counts.hasMatch(), qPrintable(report));
+        QVERIFY2(out_.contains(QStringLiteral("4 steps: %1 passed, 0 failed, 1 in error, %2 not run")
+                                   .arg(3 - counts.captured(1).toInt())
+                                   .arg(counts.captured(1))),
+                 qPrintable(out_));
+        return;
+    }
+    if (fault == "full") {
+        QCOMPARE(rows("full.csv").size(), 1); // the header, and no part of a row
+        QCOMPARE(configurations(), 2);        // module 1 (Set UID, Set Baud Rate), and module 2 not begun
+        return;
+    }
+    if (fault == "eof" || fault == "report" || fault == "log" || fault == "garbled" || fault == "two") {
+        QCOMPARE(configurations(), 0); // nothing reached the configuration address
+        if (fault == "eof") {
+            QVERIFY2(rows("eof.csv").value(1).contains(",-,") && rows("eof.csv").size() == 2,
+                     qPrintable(file("eof.csv")));
+        }
+        return;
+    }
+    // The row says how far the module got, and no module is left selected or configuring.
+    const QStringList row = rows("s.csv").value(1).split(',');
+    QVERIFY2(row.value(3).startsWith("\"interrupted "), qPrintable(row.join(',')));
+    QCOMPARE(row.last() == "-" ? 0 : row.last().split("; ").size(), configurations());
+    QVERIFY(!bus_->bus.modules()[0].selected && !bus_->bus.modules()[0].configuring);
+    // Resumed, the module is finished and checked, wherever its configuration stopped.
+    args.replace(args.indexOf("--log"), "--resume");
+    QCOMPARE(run(args), 0);
+    const sim::ModuleSettings& module = bus_->bus.modules()[0].settings;
+    QVERIFY(module.address == 120 && module.lineSpeed == 4800 && module.defaultScreen[16] == 'B' &&
+            module.bitmaps[63] == 0);
+    QVERIFY2(rows("s.csv").size() == 3 && rows("s.csv")[2].contains(",120,4800,ok,"),
+             qPrintable(file("s.csv")));
 }
 
 QTEST_GUILESS_MAIN(tst_ctl)
